@@ -9,6 +9,7 @@
 #include "tform1.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QImageWriter>
 #include <QTest>
@@ -55,6 +56,9 @@ private Q_SLOTS:
     void failedPostLeavesNothingPending_data();
     void failedPostLeavesNothingPending();
     void dialogRemembersFileAndFilter();
+    void droppedFilesAreImportedOneAfterAnother();
+    void droppedItemsThatAreNoPicturesAreRefusedAsTheImportRefuses();
+    void onlyFilesAreTakenAndOnlyAsCopies();
 
 private:
     QString file(const QString& name, const QByteArray& bytes) const {
@@ -69,6 +73,33 @@ private:
     }
     std::unique_ptr<WorkFolder> m_folder;
 };
+
+namespace {
+QMimeData* droppedFiles(QMimeData* data, const QStringList& paths) {
+    QList<QUrl> items;
+    for (const QString& path : paths)
+        items << QUrl::fromLocalFile(path);
+    data->setUrls(items);
+    return data;
+}
+
+// What the naming dialog showed when it opened (the proposal, the colour of
+// the picture shown, the scores stored by then), then the name typed in.
+struct Naming {
+    QString proposal;
+    QColor shown;
+    qsizetype stored = 0;
+};
+ModalStep noteNaming(QList<Naming>* seen, TForm1& form, const QString& folder,
+                     const ModalStep& next) {
+    return [seen, &form, folder, next](QWidget* dialog) {
+        if (auto* naming = qobject_cast<TForm2*>(dialog))
+            seen->append({naming->Edit1->text(), shownColor(form),
+                          TestFiles::readLibrary(folder + u"/pictures.tbr"_s).size()});
+        next(dialog);
+    };
+}
+} // namespace
 
 void TestImport::jpegFileIsStoredByteForByte() {
     m_folder->makeLibrary(
@@ -368,6 +399,117 @@ void TestImport::dialogRemembersFileAndFilter() {
     QCOMPARE(firstFilter, u"JPEG Image File (*.jpg)"_s);
     QCOMPARE(secondFilter, u"Bitmaps (*.bmp)"_s);
     QCOMPARE(secondName, path);
+}
+
+// Each dropped file takes the import's road, as if chosen in its file dialog:
+// shown, named with the next number, stored; the next one's naming comes once
+// the one before is stored. A cancelled naming ends that file only.
+void TestImport::droppedFilesAreImportedOneAfterAnother() {
+    m_folder->makeLibrary({{u"r"_s, TestFiles::jpeg(60, 40, Red)}});
+    auto form = startMainWindow();
+    // The edit a cancelled import leaves pending is where the drop starts from.
+    runWithModals([&] { form->LoadFormFile->trigger(); }, {pressButton(u"取消"_s)});
+    const QByteArray jpeg = TestFiles::jpeg(120, 90, Blue) + "trailing bytes";
+    QImage bitmap(80, 60, QImage::Format_RGB32);
+    bitmap.fill(Green);
+    const QStringList paths{file(u"蓝色.jpg"_s, jpeg),
+                            file(u"red.jpeg"_s, TestFiles::jpeg(40, 30, Red.darker())),
+                            bitmapFile(u"green.BMP"_s, bitmap)};
+
+    QMimeData data;
+    Qt::DropAction taken = Qt::IgnoreAction;
+    QList<Naming> seen;
+    const QString folder = m_folder->path(QString());
+    QCOMPARE(runWithModals([&] { taken = dropOn(form->Image1, *droppedFiles(&data, paths)); },
+                           {noteNaming(&seen, *form, folder, name(u"蓝"_s)),
+                            noteNaming(&seen, *form, folder, pressButton(u"取消"_s)),
+                            noteNaming(&seen, *form, folder, name(u"绿"_s))}),
+             3);
+    QCOMPARE(taken, Qt::CopyAction);
+    QCOMPARE(seen.size(), 3);
+    const QStringList proposals{seen[0].proposal, seen[1].proposal, seen[2].proposal};
+    QCOMPARE(proposals, QStringList({u"图片2"_s, u"图片3"_s, u"图片3"_s}));
+    QVERIFY(nearColour(seen[0].shown, Blue));
+    QVERIFY(nearColour(seen[1].shown, Red.darker()));
+    QVERIFY(nearColour(seen[2].shown, Green));
+    const QList<qsizetype> storedMeanwhile{seen[0].stored, seen[1].stored, seen[2].stored};
+    QCOMPARE(storedMeanwhile, QList<qsizetype>({1, 2, 2}));
+
+    const QList<Record> stored = TestFiles::readLibrary(m_folder->library());
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(*stored[1].picture, jpeg);
+    QVERIFY(isBaselineQuality90Colour(*stored[2].picture));
+    QCOMPARE(form->Label3->text(), u"3   张"_s);
+    QCOMPARE(listedNames(*form), QStringList({u"r"_s, u"蓝"_s, u"绿"_s}));
+    QCOMPARE(form->ADOQuery1.State(), DataSetState::Browse);
+    QVERIFY(nearColour(shownColor(*form), Green));
+}
+
+// Each item the import would refuse gets the import's own report, and the
+// items after it still come.
+void TestImport::droppedItemsThatAreNoPicturesAreRefusedAsTheImportRefuses() {
+    m_folder->makeLibrary({{u"r"_s, TestFiles::jpeg(60, 40, Red)}});
+    auto form = startMainWindow();
+    const QString png = file(u"page.png"_s, "png");
+    const QString folder = m_folder->path(u"scans"_s);
+    const QString jpegFolder = m_folder->path(u"album.jpg"_s);
+    QVERIFY(QDir().mkdir(folder) && QDir().mkdir(jpegFolder));
+    const QString good = file(u"good.jpg"_s, TestFiles::jpeg(60, 40, Blue));
+    QMimeData data;
+    droppedFiles(&data, {png, folder, jpegFolder});
+    data.setUrls(data.urls() << QUrl(u"https://user:secret@example.com/score.jpg"_s)
+                             << QUrl::fromLocalFile(good));
+
+    QList<SeenBox> reports;
+    const ModalStep report = recordBox(&reports);
+    QCOMPARE(runWithModals([&] { dropOn(form->Image1, data); },
+                           {report, report, report, report, name(u"good"_s)}),
+             5);
+    QStringList texts;
+    for (const SeenBox& seen : reports) {
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        texts << seen.text;
+    }
+    QCOMPARE(texts, QStringList({u"Unknown picture file extension (.png)"_s,
+                                 u"Unknown picture file extension (.)"_s,
+                                 u"Cannot open file \"%1\". Is a directory."_s.arg(jpegFolder),
+                                 u"Cannot open file \"https://user@example.com/score.jpg\". "
+                                 u"Not a local file."_s}));
+    QCOMPARE(listedNames(*form), QStringList({u"r"_s, u"good"_s}));
+    QCOMPARE(TestFiles::readLibrary(m_folder->library()).size(), 2);
+}
+
+// The window takes files while the import command is on, over any part of it,
+// and only as copies: the files stay where they were.
+void TestImport::onlyFilesAreTakenAndOnlyAsCopies() {
+    m_folder->makeLibrary({{u"r"_s, TestFiles::jpeg(60, 40, Red)}});
+    auto form = startMainWindow();
+    const QString good = file(u"good.jpg"_s, TestFiles::jpeg(60, 40, Blue));
+    QMimeData files, text;
+    droppedFiles(&files, {good});
+    text.setText(good);
+    QList<Qt::DropAction> taken;
+    QCOMPARE(runWithModals(
+                 [&] {
+                     taken << dropOn(form->Image1, text);
+                     taken << dropOn(form->Image1, files, Qt::MoveAction);
+                     form->LoadFromFile2->setEnabled(false);
+                     taken << dropOn(form->Image1, files);
+                     form->LoadFromFile2->setEnabled(true);
+                 },
+                 {}),
+             0);
+    QCOMPARE(taken, QList<Qt::DropAction>(3, Qt::IgnoreAction));
+    QCOMPARE(TestFiles::readLibrary(m_folder->library()).size(), 1);
+
+    for (QWidget* where :
+         {static_cast<QWidget*>(form->DBGrid1->viewport()), static_cast<QWidget*>(form->Label3)}) {
+        Qt::DropAction action = Qt::IgnoreAction;
+        QCOMPARE(runWithModals([&] { action = dropOn(where, files); }, {pressButton(u"取消"_s)}),
+                 1);
+        QCOMPARE(action, Qt::CopyAction);
+    }
+    QCOMPARE(TestFiles::readLibrary(m_folder->library()).size(), 1);
 }
 
 int main(int argc, char* argv[]) {
